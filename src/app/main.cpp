@@ -1,9 +1,11 @@
 #include "AppFolders.h"
 #include "AppState.h"
 #include "FileIconCache.h"
+#include "RemotePane.h"
 #include "formmain.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -17,5 +19,9 @@ int main(int argc, char *argv[])
 
     formmain window(state);
     window.show();
+    // "vestrigal ftp://user:password@host:port/path" connects at start.
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1)
+        QTimer::singleShot(0, &window, [&window, url = args.at(1)] { window.remotePane().connectTo(url); });
     return app.exec();
 }
