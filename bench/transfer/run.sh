@@ -31,12 +31,16 @@ url="ftp://bench:bench-pw@127.0.0.1:$port"
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 : >"$work/results"
 for run in $(seq "$RUNS"); do
+  # Every transfer starts after a sync, so that none pays for the write-back of another's file.
+  sync
   curl_down="$(curl -sS -o "$work/local/curl.bin" -w '%{speed_download}' "$url/big.bin")"
   rm -f "$work/local/curl.bin"
+  sync
   ours="$("$BUILD/bench/transfer/bench_transfer" 127.0.0.1 "$port" bench bench-pw big.bin "$work/local")"
   cmp -s "$work/root/big.bin" "$work/local/down.bin" || { echo "transfer: download differs" >&2; exit 1; }
   cmp -s "$work/root/big.bin" "$work/root/big.bin.up" || { echo "transfer: upload differs" >&2; exit 1; }
   rm -f "$work/root/big.bin.up"
+  sync
   curl_up="$(curl -sS -T "$work/local/down.bin" -w '%{speed_upload}' "$url/curl.up")"
   rm -f "$work/root/curl.up" "$work/local/down.bin"
   down="$(awk '/^ftp_download_MBps/{print $2}' <<<"$ours")"
