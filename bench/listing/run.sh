@@ -6,25 +6,21 @@
 set -euo pipefail
 BUILD="$1"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$ROOT/scripts/local-ftp.sh"
 FILES="${VESTRIGAL_BENCH_LISTING_FILES:-10000}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/bench-listing-XXXXXX")"
-server=""
 cleanup() {
-  if [ -n "$server" ]; then kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true; fi
+  stop_local_ftp
   rm -rf "$work"
 }
 trap cleanup EXIT
 mkdir -p "$work/root/many"
 (cd "$work/root/many" && for i in $(seq "$FILES"); do : >"file$i.$((i % 7)).txt"; done)
 
-/usr/bin/python3 "$ROOT/tests/support/ftpserver.py" "$work/root" bench bench-pw 0 >"$work/port" 2>"$work/server.log" &
-server=$!
-for _ in $(seq 100); do grep -q '^PORT ' "$work/port" && break; sleep 0.1; done
-port="$(awk '/^PORT /{print $2}' "$work/port")"
-[ -n "$port" ] || { echo "listing: the FTP server did not start" >&2; exit 1; }
+start_local_ftp "$work/root" bench bench-pw "$work"
+port="$LOCAL_FTP_PORT"
 
-median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 curl_s="$(for _ in 1 2 3; do
   curl -sS -o /dev/null -w '%{time_total}\n' "ftp://bench:bench-pw@127.0.0.1:$port/many/"
 done | median)"

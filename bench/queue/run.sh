@@ -9,14 +9,13 @@
 set -euo pipefail
 BUILD="$1"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$ROOT/scripts/local-ftp.sh"
 MIB="${VESTRIGAL_BENCH_QUEUE_MIB:-1024}"
 RUNS="${VESTRIGAL_BENCH_RUNS:-3}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/bench-queue-XXXXXX")"
-server=""
 cleanup() {
-  # The server ends by the signal: its status must not become the script's.
-  if [ -n "$server" ]; then kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true; fi
+  stop_local_ftp
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -27,14 +26,10 @@ for d in $(seq 100); do
   for f in $(seq 10); do head -c "$(((d * 10 + f) * 37 % 20000 + 100))" /dev/urandom >"$work/root/tree/d$d/f$f.dat"; done
 done
 
-/usr/bin/python3 "$ROOT/tests/support/ftpserver.py" "$work/root" bench bench-pw 0 >"$work/port" 2>"$work/server.log" &
-server=$!
-for _ in $(seq 100); do grep -qs '^PORT ' "$work/port" && break; sleep 0.1; done
-port="$(awk '/^PORT /{print $2}' "$work/port")"
-[ -n "$port" ] || { echo "queue: the FTP server did not start" >&2; exit 1; }
+start_local_ftp "$work/root" bench bench-pw "$work"
+port="$LOCAL_FTP_PORT"
 url="ftp://bench:bench-pw@127.0.0.1:$port"
 
-median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 : >"$work/results"
 for run in $(seq "$RUNS"); do
   sync

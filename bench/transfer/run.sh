@@ -11,6 +11,7 @@
 set -euo pipefail
 BUILD="$1"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$ROOT/scripts/local-ftp.sh"
 MIB="${VESTRIGAL_BENCH_TRANSFER_MIB:-1024}"
 RUNS="${VESTRIGAL_BENCH_RUNS:-5}"
 BENCH="$BUILD/bench/transfer/bench_transfer"
@@ -20,9 +21,8 @@ BENCH="$BUILD/bench/transfer/bench_transfer"
 place="${TMPDIR:-/tmp}"
 if [ -d /dev/shm ] && [ "$(df -Pm /dev/shm | awk 'NR==2 {print $4}')" -gt $((MIB * 7)) ]; then place=/dev/shm; fi
 work="$(mktemp -d "$place/bench-transfer-XXXXXX")"
-server=""
 cleanup() {
-  if [ -n "$server" ]; then kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true; fi
+  stop_local_ftp
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -30,11 +30,8 @@ mkdir "$work/root" "$work/local"
 head -c "$((MIB * 1048576))" /dev/urandom >"$work/root/big.bin"
 cp "$work/root/big.bin" "$work/local/source.bin"
 
-/usr/bin/python3 "$ROOT/tests/support/ftpserver.py" "$work/root" bench bench-pw 0 >"$work/port" 2>"$work/server.log" &
-server=$!
-for _ in $(seq 100); do grep -q '^PORT ' "$work/port" && break; sleep 0.1; done
-port="$(awk '/^PORT /{print $2}' "$work/port")"
-[ -n "$port" ] || { echo "transfer: the FTP server did not start" >&2; exit 1; }
+start_local_ftp "$work/root" bench bench-pw "$work"
+port="$LOCAL_FTP_PORT"
 url="ftp://bench:bench-pw@127.0.0.1:$port"
 login=(127.0.0.1 "$port" bench bench-pw)
 
@@ -44,7 +41,6 @@ ours_up() { sync; "$BENCH" up "${login[@]}" ours.up "$work/local/source.bin" >"$
 curl_up() { sync; curl -sS -T "$work/local/source.bin" -w '%{speed_upload}' "$url/curl.up" >"$work/curl_up.txt"; }
 check() { cmp -s "$work/root/big.bin" "$1" || { echo "transfer: $1 differs" >&2; exit 1; }; }
 
-median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 : >"$work/results"
 for run in $(seq "$RUNS"); do
   if [ $((run % 2)) -eq 1 ]; then ours_down; curl_down; curl_up; ours_up; else curl_down; ours_down; ours_up; curl_up; fi
