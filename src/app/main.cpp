@@ -1,5 +1,6 @@
 #include "AppFolders.h"
 #include "AppState.h"
+#include "CommandLine.h"
 #include "FileIconCache.h"
 #include "RemotePane.h"
 #include "formmain.h"
@@ -7,10 +8,27 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
+    // --help and --version answer before any window system is needed.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = CommandLine::parse(arguments);
+    if (line.action != CommandLine::Action::Run) {
+        const bool error = line.action == CommandLine::Action::Error;
+        const QString text = line.action == CommandLine::Action::Help      ? CommandLine::helpText()
+                             : line.action == CommandLine::Action::Version ? CommandLine::versionText()
+                                                                           : line.message + QLatin1Char('\n');
+        std::fputs(text.toLocal8Bit().constData(), error ? stderr : stdout);
+        return error ? 2 : 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vestrigal"));
+    QApplication::setDesktopFileName(QStringLiteral("org.vestrigal.Vestrigal"));
     setUpIconTheme();
 
     const AppFolders folders = AppFolders::locate();
@@ -20,8 +38,10 @@ int main(int argc, char *argv[])
     formmain window(state);
     window.show();
     // "vestrigal ftp://user:password@host:port/path" connects at start.
-    const QStringList args = QApplication::arguments();
-    if (args.size() > 1)
-        QTimer::singleShot(0, &window, [&window, url = args.at(1)] { window.remotePane().connectTo(url); });
+    if (!line.url.isEmpty())
+        QTimer::singleShot(0, &window, [&window, url = line.url] { window.remotePane().connectTo(url); });
+    else if (!line.message.isEmpty())
+        QTimer::singleShot(
+            0, &window, [&window, text = line.message] { window.prompter().message(text, Prompter::Icon::Warning); });
     return app.exec();
 }
