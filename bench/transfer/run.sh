@@ -2,11 +2,12 @@
 # Transfer benchmark: a file (1 GiB; VESTRIGAL_BENCH_TRANSFER_MIB to change) downloaded and
 # uploaded through the client's block API in 1024-byte blocks and, in the same run, with curl.
 # The server is vsftpd on 127.0.0.1 (start_bench_ftp; VESTRIGAL_BENCH_SERVER=pyftpdlib for the
-# tests' server), on a core of its own with the clients on the other. Each run pairs our transfer
-# with curl's, in alternating order, and every transfer starts after a sync so that none pays for
-# another's write-back. The files are kept in /dev/shm when it has room. Nine runs
-# (VESTRIGAL_BENCH_RUNS), each printed on stderr; the medians are printed (the ratios are the medians
-# of the per-run ratios), and for uploads the slowest run's ratio as well.
+# tests' server), on a core of its own with the clients on the other. Each run moves the file twice
+# with our client and twice with curl each way, in the order ours, curl, curl, ours (the reverse in
+# the next run), and every transfer starts after a sync so that none pays for another's write-back.
+# The files are kept in /dev/shm when it has room. Nine runs (VESTRIGAL_BENCH_RUNS), each printed on
+# stderr with every transfer's time; the medians are printed (the ratios are the medians of the
+# per-run ratios), and for uploads the slowest run's ratio as well.
 #
 # run.sh BUILD_DIR
 set -euo pipefail
@@ -37,30 +38,66 @@ url="ftp://$BENCH_USER:$BENCH_PASSWORD@127.0.0.1:$port"
 login=(127.0.0.1 "$port" "$BENCH_USER" "$BENCH_PASSWORD")
 uploaded="$work/root/$BENCH_UP"
 
-ours_down() { sync; "${CLIENT_PIN[@]}" "$BENCH" down "${login[@]}" big.bin "$work/local/ours.bin" >"$work/down.txt"; }
-curl_down() { sync; "${CLIENT_PIN[@]}" curl -sS -o "$work/local/curl.bin" -w '%{speed_download}' "$url/big.bin" >"$work/curl_down.txt"; }
-ours_up() { sync; "${CLIENT_PIN[@]}" "$BENCH" up "${login[@]}" "${BENCH_UP}ours.up" "$work/local/source.bin" >"$work/up.txt"; }
-curl_up() { sync; "${CLIENT_PIN[@]}" curl -sS -T "$work/local/source.bin" -w '%{speed_upload}' "$url/${BENCH_UP}curl.up" >"$work/curl_up.txt"; }
+bytes=$((MIB * 1048576))
+# Each appends "seconds [client CPU seconds]" to $work/times.
+ours_down() {
+  sync
+  "${CLIENT_PIN[@]}" "$BENCH" down "${login[@]}" big.bin "$work/local/ours.bin" >"$work/ours.txt"
+  check "$work/local/ours.bin"
+  rm -f "$work/local/ours.bin"
+  awk -v b="$bytes" '/^ftp_download_MBps/ {printf "%.4f ", b / ($2 * 1e6)} /^ftp_download_cpu_s/ {c = $2}
+    /^ftp_download_peak_rss_MiB/ {r = $2} END {print c, r}' "$work/ours.txt" >>"$work/times"
+}
+curl_down() {
+  sync
+  "${CLIENT_PIN[@]}" curl -sS -o "$work/local/curl.bin" -w '%{time_total}\n' "$url/big.bin" >>"$work/times"
+  check "$work/local/curl.bin"
+  rm -f "$work/local/curl.bin"
+}
+ours_up() {
+  sync
+  "${CLIENT_PIN[@]}" "$BENCH" up "${login[@]}" "${BENCH_UP}ours.up" "$work/local/source.bin" >"$work/ours.txt"
+  check "$uploaded/ours.up"
+  rm -f "$uploaded/ours.up"
+  awk -v b="$bytes" '/^ftp_upload_MBps/ {printf "%.4f ", b / ($2 * 1e6)} /^ftp_upload_cpu_s/ {c = $2} END {print c}' \
+    "$work/ours.txt" >>"$work/times"
+}
+curl_up() {
+  sync
+  "${CLIENT_PIN[@]}" curl -sS -T "$work/local/source.bin" -w '%{time_total}\n' "$url/${BENCH_UP}curl.up" >>"$work/times"
+  check "$uploaded/curl.up"
+  rm -f "$uploaded/curl.up"
+}
 check() { cmp -s "$work/root/big.bin" "$1" || { echo "transfer: $1 differs" >&2; exit 1; }; }
 
+# A run is two of ours and two of curl's per direction, in the order ABBA (BAAB in the next run):
+# a drift in the machine's load then weighs on both alike, and the run's ratio is of the summed
+# times. The results hold per run: download MB/s, upload MB/s, peak RSS, download ratio, upload ratio.
 : >"$work/results"
 for run in $(seq "$RUNS"); do
-  if [ $((run % 2)) -eq 1 ]; then ours_down; curl_down; curl_up; ours_up; else curl_down; ours_down; ours_up; curl_up; fi
-  check "$work/local/ours.bin"
-  check "$uploaded/ours.up"
-  check "$uploaded/curl.up"
-  rm -f "$work/local/ours.bin" "$work/local/curl.bin" "$uploaded/ours.up" "$uploaded/curl.up"
-  down="$(awk '/^ftp_download_MBps/{print $2}' "$work/down.txt")"
-  up="$(awk '/^ftp_upload_MBps/{print $2}' "$work/up.txt")"
-  rss="$(awk '/^ftp_download_peak_rss_MiB/{print $2}' "$work/down.txt")"
-  up_cpu="$(awk '/^ftp_upload_cpu_s/{print $2}' "$work/up.txt")"
-  cd_="$(cat "$work/curl_down.txt")"
-  cu="$(cat "$work/curl_up.txt")"
-  awk -v d="$down" -v u="$up" -v r="$rss" -v cd="$cd_" -v cu="$cu" \
-    'BEGIN {printf "%s %s %s %.4f %.4f\n", d, u, r, d * 1e6 / cd, u * 1e6 / cu}' >>"$work/results"
-  awk -v run="$run" -v cd="$cd_" -v cu="$cu" -v c="$up_cpu" '{
-    printf "run %d: download ours %s curl %.1f MB/s (%.2f); upload ours %s curl %.1f MB/s (%.2f), our CPU %s s of %.3f s; rss %s MiB\n",
-      run, $1, cd / 1e6, $4, $2, cu / 1e6, $5, c, '"$MIB"' * 1.048576 / $2, $3 }' <(tail -1 "$work/results") >&2
+  : >"$work/times"
+  if [ $((run % 2)) -eq 1 ]; then
+    ours_down; curl_down; curl_down; ours_down; ours_up; curl_up; curl_up; ours_up
+  else
+    curl_down; ours_down; ours_down; curl_down; curl_up; ours_up; ours_up; curl_up
+  fi
+  # times: 8 lines in the order run; ours' carry the CPU time (and the download the RSS).
+  awk -v run="$run" -v odd=$((run % 2)) -v b="$bytes" -v results="$work/results" '
+    { t[NR] = $1; c[NR] = $2; if ($3 != "") rss = rss > $3 ? rss : $3 }
+    END {
+      # Which of the 8 lines are ours: ABBA in odd runs, BAAB in even ones.
+      for (i = 1; i <= 8; i++) { k = (i - 1) % 4; mine[i] = odd ? (k == 0 || k == 3) : (k == 1 || k == 2) }
+      for (d = 0; d < 2; d++) {
+        o[d] = 0; p[d] = 0; cpu[d] = 0; s[d] = ""
+        for (i = 4 * d + 1; i <= 4 * d + 4; i++) {
+          if (mine[i]) { o[d] += t[i]; cpu[d] += c[i]; s[d] = s[d] sprintf(" ours %.3f", t[i]) }
+          else { p[d] += t[i]; s[d] = s[d] sprintf(" curl %.3f", t[i]) }
+        }
+      }
+      printf "run %d: download%s s (ratio %.2f); upload%s s (ratio %.2f, our CPU %.3f of %.3f s); rss %s MiB\n",
+        run, s[0], p[0] / o[0], s[1], p[1] / o[1], cpu[1], o[1], rss > "/dev/stderr"
+      printf "%.1f %.1f %s %.4f %.4f\n", 2 * b / 1e6 / o[0], 2 * b / 1e6 / o[1], rss, p[0] / o[0], p[1] / o[1] >> results
+    }' "$work/times"
 done
 
 printf 'ftp_download_MBps %s MB/s\n' "$(cut -d' ' -f1 "$work/results" | median)"
