@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Queue benchmark: a 1 GiB download and a 1 GiB upload through the main window's queue with the
 # default settings, curl doing the same transfers in the same run; and a tree of 1,000 files in
-# 100 folders downloaded through the queue, against lftp's mirror of the same tree. Three runs;
-# the medians are printed (the peak memory: the largest).
+# 100 folders downloaded through the queue, against lftp's mirror of the same tree. The server is
+# vsftpd on 127.0.0.1 (start_bench_ftp; VESTRIGAL_BENCH_SERVER=pyftpdlib for the tests' server), on
+# a core of its own with the clients on the other; files are kept in /dev/shm when it has room.
+# Seven runs (VESTRIGAL_BENCH_RUNS), ours and the peers' in alternating order, each printed on
+# stderr; the medians are printed (the peak memory: the largest), and for uploads the slowest run's
+# ratio as well.
 # VESTRIGAL_BENCH_QUEUE_MIB changes the size of the large file; VESTRIGAL_BENCH_BLOCK the block size
 # (the configuration window's buffer sizes) of our transfers.
 #
@@ -11,10 +15,13 @@ set -euo pipefail
 BUILD="$1"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$ROOT/scripts/local-ftp.sh"
+bench_session "$0" "$@"
 MIB="${VESTRIGAL_BENCH_QUEUE_MIB:-1024}"
-RUNS="${VESTRIGAL_BENCH_RUNS:-3}"
+RUNS="${VESTRIGAL_BENCH_RUNS:-7}"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/bench-queue-XXXXXX")"
+place="${TMPDIR:-/tmp}"
+if [ -d /dev/shm ] && [ "$(df -Pm /dev/shm | awk 'NR==2 {print $4}')" -gt $((MIB * 7)) ]; then place=/dev/shm; fi
+work="$(mktemp -d "$place/bench-queue-XXXXXX")"
 cleanup() {
   stop_local_ftp
   rm -rf "$work"
@@ -22,41 +29,65 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$work/root" "$work/local"
 head -c "$((MIB * 1048576))" /dev/urandom >"$work/root/big.bin"
+cp "$work/root/big.bin" "$work/local/source.bin"
 for d in $(seq 100); do
   mkdir -p "$work/root/tree/d$d"
   for f in $(seq 10); do head -c "$(((d * 10 + f) * 37 % 20000 + 100))" /dev/urandom >"$work/root/tree/d$d/f$f.dat"; done
 done
 
-start_local_ftp "$work/root" bench bench-pw "$work"
+start_bench_ftp "$work/root" "$work"
 port="$LOCAL_FTP_PORT"
-url="ftp://bench:bench-pw@127.0.0.1:$port"
+url="ftp://$BENCH_USER:$BENCH_PASSWORD@127.0.0.1:$port"
+uploaded="$work/root/$BENCH_UP"
+
+curl_down() {
+  sync
+  curl_down_s="$("${CLIENT_PIN[@]}" curl -sS -o "$work/local/curl.bin" -w '%{time_total}' "$url/big.bin")"
+  rm -f "$work/local/curl.bin"
+}
+curl_up() {
+  sync
+  curl_up_s="$("${CLIENT_PIN[@]}" curl -sS -T "$work/local/source.bin" -w '%{time_total}' "$url/${BENCH_UP}curl.up")"
+  rm -f "$uploaded/curl.up"
+}
+ours() {
+  sync
+  read -r down up tree rss < <(QT_QPA_PLATFORM=offscreen "${CLIENT_PIN[@]}" "$BUILD/bench/queue/bench_queue" \
+    127.0.0.1 "$port" "$BENCH_USER" "$BENCH_PASSWORD" big.bin tree "$work/local" "${BENCH_UP}big.bin.up")
+  # Compared and removed at once: files kept longer would make the next transfers wait while the
+  # machine frees memory for them.
+  cmp -s "$work/root/big.bin" "$work/local/down.bin" || { echo "queue: download differs" >&2; exit 1; }
+  cmp -s "$work/root/big.bin" "$uploaded/big.bin.up" || { echo "queue: upload differs" >&2; exit 1; }
+  diff -r "$work/root/tree" "$work/local/tree" >/dev/null || { echo "queue: tree differs" >&2; exit 1; }
+  rm -rf "$uploaded/big.bin.up" "$work/local/tree" "$work/local/down.bin"
+}
+mirror() {
+  local start
+  start="$(date +%s.%N)"
+  "${CLIENT_PIN[@]}" lftp -c "set ftp:passive-mode on; open -u $BENCH_USER,$BENCH_PASSWORD -p $port 127.0.0.1; mirror /tree $work/local/lftp" >/dev/null
+  lftp_s="$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')"
+  rm -rf "$work/local/lftp"
+}
+
+# One round of each first, not timed: the first pays for memory the machine must find for the
+# files and for the server's first sessions, and whichever client went first would carry that.
+curl_down
+curl_up
+ours 2>/dev/null
 
 : >"$work/results"
 for run in $(seq "$RUNS"); do
-  sync
-  curl_down="$(curl -sS -o "$work/local/curl.bin" -w '%{time_total}' "$url/big.bin")"
-  rm -f "$work/local/curl.bin"
-  sync
-  ours="$(QT_QPA_PLATFORM=offscreen "$BUILD/bench/queue/bench_queue" 127.0.0.1 "$port" bench bench-pw big.bin tree "$work/local")"
-  cmp -s "$work/root/big.bin" "$work/local/down.bin" || { echo "queue: download differs" >&2; exit 1; }
-  cmp -s "$work/root/big.bin" "$work/root/big.bin.up" || { echo "queue: upload differs" >&2; exit 1; }
-  diff -r "$work/root/tree" "$work/local/tree" >/dev/null || { echo "queue: tree differs" >&2; exit 1; }
-  rm -rf "$work/root/big.bin.up" "$work/local/tree"
-  sync
-  curl_up="$(curl -sS -T "$work/local/down.bin" -w '%{time_total}' "$url/curl.up")"
-  rm -f "$work/root/curl.up" "$work/local/down.bin"
-  start="$(date +%s.%N)"
-  lftp -c "set ftp:passive-mode on; open -u bench,bench-pw -p $port 127.0.0.1; mirror /tree $work/local/lftp" >/dev/null
-  lftp_s="$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')"
-  rm -rf "$work/local/lftp"
-  read -r down up tree rss <<<"$ours"
-  echo "run $run: ours down $down up $up tree $tree s, rss $rss MiB; curl down $curl_down up $curl_up s; lftp $lftp_s s" >&2
+  if [ $((run % 2)) -eq 1 ]; then curl_down; ours; curl_up; mirror; else mirror; curl_up; ours; curl_down; fi
+  echo "run $run: ours down $down up $up tree $tree s, rss $rss MiB; curl down $curl_down_s up $curl_up_s s; lftp $lftp_s s" >&2
   # Ratios of speeds for the transfers (higher is better), of times for the tree (lower is better).
-  awk -v d="$down" -v u="$up" -v t="$tree" -v r="$rss" -v cd="$curl_down" -v cu="$curl_up" -v l="$lftp_s" \
-    'BEGIN {printf "%.4f %.4f %.4f %s\n", cd / d, cu / u, t / l, r}' >>"$work/results"
+  awk -v d="$down" -v u="$up" -v t="$tree" -v r="$rss" -v cd="$curl_down_s" -v cu="$curl_up_s" -v l="$lftp_s" \
+    'BEGIN {printf "%.6f %.6f %.6f %s\n", cd / d, cu / u, t / l, r}' >>"$work/results"
+  awk -v run="$run" '{printf "run %d ratios: download %.2f, upload %.2f, tree %.2f\n", run, $1, $2, $3}' \
+    <(tail -1 "$work/results") >&2
 done
 
 printf 'queue_download_vs_curl %.2f ratio\n' "$(cut -d' ' -f1 "$work/results" | median)"
 printf 'queue_upload_vs_curl %.2f ratio\n' "$(cut -d' ' -f2 "$work/results" | median)"
+printf 'queue_upload_vs_curl_min %.2f ratio\n' "$(cut -d' ' -f2 "$work/results" | sort -g | head -1)"
 printf 'queue_peak_rss_MiB %s MiB\n' "$(cut -d' ' -f4 "$work/results" | sort -g | tail -1)"
 printf 'queue_tree_1000_vs_lftp %.2f ratio\n' "$(cut -d' ' -f3 "$work/results" | median)"
