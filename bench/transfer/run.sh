@@ -9,6 +9,10 @@
 # stderr with every transfer's time; the medians are printed (the ratios are the medians of the
 # per-run ratios), and for uploads the slowest run's ratio as well.
 #
+# With VESTRIGAL_BENCH_TLS=1 (bench/ftps) every transfer runs over TLS: the server requires it for the
+# login and the data (and, vsftpd, that data connections resume the control connection's session),
+# our client is told to require it (ftpes://) and curl gets --ssl-reqd; the figures are named ftps_*.
+#
 # run.sh BUILD_DIR
 set -euo pipefail
 BUILD="$1"
@@ -33,6 +37,19 @@ mkdir "$work/root" "$work/local"
 head -c "$((MIB * 1048576))" /dev/urandom >"$work/root/big.bin"
 cp "$work/root/big.bin" "$work/local/source.bin"
 
+name=ftp
+curl_tls=()
+if [ "${VESTRIGAL_BENCH_TLS:-0}" = 1 ]; then
+  name=ftps
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=bench \
+    -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+  export LOCAL_FTP_TLS_CERT="$work/cert.pem" LOCAL_FTP_TLS_KEY="$work/key.pem"
+  # Our client trusts this certificate as a user who chose "Always trust" would.
+  export VESTRIGAL_BENCH_SECURITY=explicit
+  VESTRIGAL_BENCH_TRUST="$(openssl x509 -in "$work/cert.pem" -noout -fingerprint -sha256 | sed 's/.*=//; s/://g')"
+  export VESTRIGAL_BENCH_TRUST
+  curl_tls=(--ssl-reqd --insecure)
+fi
 start_bench_ftp "$work/root" "$work"
 port="$LOCAL_FTP_PORT"
 url="ftp://$BENCH_USER:$BENCH_PASSWORD@127.0.0.1:$port"
@@ -52,7 +69,7 @@ ours_down() {
 }
 curl_down() {
   sync
-  "${CLIENT_PIN[@]}" curl -sS -o "$work/local/curl.bin" -w '%{time_total}\n' "$url/big.bin" >>"$work/times"
+  "${CLIENT_PIN[@]}" curl -sS "${curl_tls[@]}" -o "$work/local/curl.bin" -w '%{time_total}\n' "$url/big.bin" >>"$work/times"
   rm -f "$work/local/curl.bin"
 }
 ours_up() {
@@ -64,7 +81,7 @@ ours_up() {
 }
 curl_up() {
   sync
-  "${CLIENT_PIN[@]}" curl -sS -T "$work/local/source.bin" -w '%{time_total}\n' "$url/${BENCH_UP}curl.up" >>"$work/times"
+  "${CLIENT_PIN[@]}" curl -sS "${curl_tls[@]}" -T "$work/local/source.bin" -w '%{time_total}\n' "$url/${BENCH_UP}curl.up" >>"$work/times"
   rm -f "$uploaded/curl.up"
 }
 check() {
@@ -106,9 +123,9 @@ for run in $(seq "$RUNS"); do
     }' "$work/times"
 done
 
-printf 'ftp_download_MBps %s MB/s\n' "$(cut -d' ' -f1 "$work/results" | median)"
-printf 'ftp_upload_MBps %s MB/s\n' "$(cut -d' ' -f2 "$work/results" | median)"
-printf 'ftp_download_vs_curl %.2f ratio\n' "$(cut -d' ' -f4 "$work/results" | median)"
-printf 'ftp_upload_vs_curl %.2f ratio\n' "$(cut -d' ' -f5 "$work/results" | median)"
-printf 'ftp_upload_vs_curl_min %.2f ratio\n' "$(cut -d' ' -f5 "$work/results" | sort -g | head -1)"
-printf 'ftp_download_peak_rss_MiB %s MiB\n' "$(cut -d' ' -f3 "$work/results" | sort -g | tail -1)"
+printf '%s_download_MBps %s MB/s\n' "$name" "$(cut -d' ' -f1 "$work/results" | median)"
+printf '%s_upload_MBps %s MB/s\n' "$name" "$(cut -d' ' -f2 "$work/results" | median)"
+printf '%s_download_vs_curl %.2f ratio\n' "$name" "$(cut -d' ' -f4 "$work/results" | median)"
+printf '%s_upload_vs_curl %.2f ratio\n' "$name" "$(cut -d' ' -f5 "$work/results" | median)"
+printf '%s_upload_vs_curl_min %.2f ratio\n' "$name" "$(cut -d' ' -f5 "$work/results" | sort -g | head -1)"
+printf '%s_download_peak_rss_MiB %s MiB\n' "$name" "$(cut -d' ' -f3 "$work/results" | sort -g | tail -1)"
