@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "FileIconCache.h"
 #include "ProcessMemory.h"
+#include "QueuePane.h"
 #include "RemotePane.h"
 #include "formmain.h"
 
@@ -39,6 +40,8 @@ int main(int argc, char *argv[])
 
     formmain window(state);
     window.show();
+    // The queue left from last time is offered over the window, before a connection given below.
+    QTimer::singleShot(0, &window, [&window] { window.queuePane().restoreQueue(); });
     // "vestrigal ftp://user:password@host:port/path" connects at start.
     if (!line.url.isEmpty())
         QTimer::singleShot(0, &window, [&window, url = line.url] { window.remotePane().connectTo(url); });
