@@ -10,7 +10,7 @@ struct CommandLine
     enum class Action { Run, Help, Version, Error };
 
     Action action = Action::Run;
-    QString url;     // "ftp://user:password@host:port/path" to connect to at start; may be empty
+    QString url;     // "ftp://user:password@host:port/path" (or sftp://...) to connect to at start; may be empty
     QString message; // for Error: what was wrong; for Run: why the link is not opened, if it is not
 
     static CommandLine parse(const QStringList &arguments); // arguments[0] is the program
