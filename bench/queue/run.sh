@@ -50,18 +50,33 @@ port="$LOCAL_FTP_PORT"
 url="ftp://$BENCH_USER:$BENCH_PASSWORD@127.0.0.1:$port"
 uploaded="$work/root/$BENCH_UP"
 
+# Writing into memory this machine has handed back to its host costs several times what writing
+# into memory just freed does, and the machine hands freed memory back soon: the same 1 GiB upload
+# took 0.5 s or 7 s by that alone, the server's copy into its pages taking the time. Before each
+# timed large transfer, what it will write (twice that for ours: its download, then its upload) is
+# written on the server's core and removed, so that ours and curl's write into memory in the same
+# state.
+warm() {
+  local core=()
+  [ -z "$PIN_SERVER_CORE" ] || core=(taskset -c "$PIN_SERVER_CORE")
+  "${core[@]}" head -c "$(($1 * MIB * 1048576))" /dev/zero >"$work/warm"
+  rm -f "$work/warm"
+}
 curl_down() {
   sync
+  warm 1
   curl_down_s="$("${CLIENT_PIN[@]}" curl -sS -o "$work/local/curl.bin" -w '%{time_total}' "$url/big.bin")"
   rm -f "$work/local/curl.bin"
 }
 curl_up() {
   sync
+  warm 1
   curl_up_s="$("${CLIENT_PIN[@]}" curl -sS -T "$work/local/source.bin" -w '%{time_total}' "$url/${BENCH_UP}curl.up")"
   rm -f "$uploaded/curl.up"
 }
 ours() {
   sync
+  warm 2
   read -r down up tree rss _ < <(QT_QPA_PLATFORM=offscreen "${CLIENT_PIN[@]}" "$BUILD/bench/queue/bench_queue" \
     127.0.0.1 "$port" "$BENCH_USER" "$BENCH_PASSWORD" big.bin tree "$work/local" "${BENCH_UP}big.bin.up")
   # Compared and removed at once: files kept longer would make the next transfers wait while the
